@@ -1,0 +1,101 @@
+#include "Bench.h"
+
+#include "net/FTP.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <memory>
+
+// Uploads one 5 MB file over loopback to a local pyftpdlib server, with our
+// client and with curl in active mode (-P -, as ours), and prints both
+// medians and their ratio.
+namespace {
+
+constexpr qint64 kFileSize = 5 * 1000 * 1000;
+constexpr int kRounds = 9;
+
+void run() {
+    static int argc = 1;
+    static char name[] = "vigilux-bench";
+    static char* argv[] = {name, nullptr};
+    // Lives only for this case; another case may bring its own.
+    std::unique_ptr<QCoreApplication> app;
+    if (QCoreApplication::instance() == nullptr)
+        app = std::make_unique<QCoreApplication>(argc, argv);
+
+    QTemporaryDir local;
+    QTemporaryDir served;
+    const QString path = local.filePath(QStringLiteral("upload.bin"));
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            return;
+        QByteArray bytes(kFileSize, Qt::Uninitialized);
+        for (qint64 i = 0; i < kFileSize; ++i)
+            bytes[i] = static_cast<char>((i * 2654435761u) >> 13);
+        file.write(bytes);
+    }
+
+    QProcess server;
+    server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    server.start(QStringLiteral("/usr/bin/python3"),
+                 {QStringLiteral(VIGILUX_FTP_SERVER_SCRIPT), QStringLiteral("0"), served.path(),
+                  QStringLiteral("bob"), QStringLiteral("secret")});
+    QByteArray line;
+    while (!line.endsWith('\n') && server.waitForReadyRead(15000))
+        line += server.readLine();
+    const quint16 port = static_cast<quint16>(line.mid(5).trimmed().toUInt());
+    if (!line.startsWith("port ") || port == 0) {
+        std::printf("ftp-upload: no FTP server (python3-pyftpdlib)\n");
+        return;
+    }
+
+    std::vector<double> ours;
+    std::vector<double> curl;
+    for (int round = 0; round < kRounds; ++round) {
+        vigilux::net::FTP ftp;
+        ftp.setControlPort(port);
+        ftp.setStartDelayMs(0);
+        QSignalSpy res(&ftp, &vigilux::net::FTP::Res);
+        QElapsedTimer clock;
+        clock.start();
+        ftp.Upload(QStringLiteral("127.0.0.1"), QStringLiteral("bob"), QStringLiteral("secret"),
+                   path, QStringLiteral("ours.bin"));
+        if (!res.wait(60000) || res.first().first().toString() != QLatin1String("ok")) {
+            std::printf("ftp-upload: our upload failed\n");
+            break;
+        }
+        ours.push_back(clock.nsecsElapsed() / 1e6);
+
+        QProcess client;
+        clock.restart();
+        client.start(QStringLiteral("curl"),
+                     {QStringLiteral("-s"), QStringLiteral("-S"), QStringLiteral("-P"),
+                      QStringLiteral("-"), QStringLiteral("-T"), path,
+                      QStringLiteral("ftp://bob:secret@127.0.0.1:%1/curl.bin").arg(port)});
+        if (!client.waitForFinished(60000) || client.exitCode() != 0) {
+            std::printf("ftp-upload: curl failed or is missing\n");
+            break;
+        }
+        curl.push_back(clock.nsecsElapsed() / 1e6);
+    }
+    server.closeWriteChannel();
+    if (!server.waitForFinished(5000))
+        server.kill();
+    if (ours.empty() || curl.size() != ours.size())
+        return;
+    const double a = vigilux::bench::median(ours);
+    const double b = vigilux::bench::median(curl);
+    std::printf("ftp-upload 5 MB loopback: ours %.1f ms, curl -T (active) %.1f ms, ratio %.2f\n", a,
+                b, a / b);
+}
+
+const bool registered = vigilux::bench::add("ftp-upload", &run);
+
+} // namespace
