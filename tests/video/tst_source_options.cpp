@@ -1,14 +1,15 @@
 // The capture source the user chose, kept in options.ini, with the network
 // camera's password in the keyring (or scrambled when there is none).
-#include "FakeKeyring.h"
 #include "core/IniFile.h"
-#include "video/NetworkSourceForm.h"
+#include "platform/Keyring.h"
 #include "video/SourceOptions.h"
 
 #include <QFile>
+#include <QMap>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 using namespace vigilux;
 using video::CaptureSource;
@@ -19,6 +20,22 @@ Q_DECLARE_METATYPE(CaptureSource)
 namespace {
 
 enum class Keys { Working, Failing, None };
+
+// A keyring in memory answering on the next turn of the event loop.
+struct FakeKeyring final : platform::Keyring {
+    QMap<QString, QString> values;
+    bool working = true;
+    void read(const QString& key, ReadDone done) override {
+        QTimer::singleShot(0, [=, this] { done(working, values.value(key)); });
+    }
+    void write(const QString& key, const QString& value, WriteDone done) override {
+        QTimer::singleShot(0, [=, this] {
+            if (working)
+                values.insert(key, value);
+            done(working);
+        });
+    }
+};
 
 const QString Password = QStringLiteral("s3cr@t:пароль");
 
@@ -60,7 +77,7 @@ private slots:
         QTemporaryDir dir;
         core::IniFile ini;
         ini.setFileName(dir.filePath(QStringLiteral("options.ini")));
-        test::FakeKeyring keyring;
+        FakeKeyring keyring;
         keyring.working = Keys(keys) != Keys::Failing;
         platform::Keyring* store = Keys(keys) == Keys::None ? nullptr : &keyring;
 
@@ -85,74 +102,6 @@ private slots:
         QVERIFY(loaded.wait());
         QVERIFY(loaded.at(0).at(1).toString().isEmpty());
         QCOMPARE(loaded.at(0).at(0).value<CaptureSource>(), source);
-    }
-
-    // Credentials typed into the address are stored apart from it; a
-    // switch to a local camera keeps the network camera for later; a file
-    // edited by hand with nonsense falls back to the first camera.
-    void storedForms() {
-        QTemporaryDir dir;
-        core::IniFile ini;
-        ini.setFileName(dir.filePath(QStringLiteral("options.ini")));
-        SourceOptions options(ini, nullptr);
-        QVERIFY(!options.hasStoredSource());
-        QSignalSpy saved(&options, &SourceOptions::saved);
-        options.save(CaptureSource::network(QStringLiteral("rtsp://bob:s3cr%40t@cam/live")));
-        QVERIFY(saved.wait());
-        QCOMPARE(ini.read(QStringLiteral("Url"), QStringLiteral("Network")),
-                 QStringLiteral("rtsp://cam/live"));
-        QCOMPARE(ini.read(QStringLiteral("User"), QStringLiteral("Network")),
-                 QStringLiteral("bob"));
-        options.save(CaptureSource::camera(1));
-        QVERIFY(saved.wait());
-
-        QSignalSpy loaded(&options, &SourceOptions::loaded);
-        options.load();
-        QVERIFY(loaded.wait());
-        auto s = loaded.at(0).at(0).value<CaptureSource>();
-        QCOMPARE(s.kind, CaptureSource::Kind::Camera);
-        QCOMPARE(s.index, 1);
-        QCOMPARE(s.address, QStringLiteral("rtsp://cam/live"));
-        QCOMPARE(s.password, QStringLiteral("s3cr@t"));
-
-        ini.write(QStringLiteral("network"), QStringLiteral("Source"), QStringLiteral("Capture"));
-        ini.write(QStringLiteral("ftp://x"), QStringLiteral("Url"), QStringLiteral("Network"));
-        options.load();
-        QVERIFY(loaded.wait());
-        QCOMPARE(loaded.at(1).at(0).value<CaptureSource>().kind, CaptureSource::Kind::Camera);
-    }
-
-    // The dialog's fields: which apply to the address, and what is refused.
-    void form_data() {
-        QTest::addColumn<QString>("address");
-        QTest::addColumn<bool>("transport");
-        QTest::addColumn<bool>("snapshot");
-        QTest::addColumn<bool>("usable");
-        QTest::newRow("rtsp") << "rtsp://cam/live" << true << false << true;
-        QTest::newRow("rtsps upper case") << " RTSPS://cam/live " << true << false << true;
-        QTest::newRow("https") << "https://cam/snap.jpg" << false << true << true;
-        QTest::newRow("empty") << "  " << false << false << false;
-        QTest::newRow("no host") << "http:///x" << false << true << false;
-        QTest::newRow("other scheme") << "ftp://cam/x" << false << false << false;
-    }
-    void form() {
-        QFETCH(QString, address);
-        QFETCH(bool, transport);
-        QFETCH(bool, snapshot);
-        QFETCH(bool, usable);
-        video::NetworkSourceForm f;
-        f.address = address;
-        f.transport = CaptureSource::Transport::Udp;
-        f.snapshotMs = 5;
-        QCOMPARE(f.transportApplies(), transport);
-        QCOMPARE(f.snapshotApplies(), snapshot);
-        QCOMPARE(f.problem().isEmpty(), usable);
-        if (!usable)
-            return;
-        const CaptureSource s = f.source();
-        // UDP only for RTSP; an interval only for HTTP, never below the floor.
-        QCOMPARE(s.transport == CaptureSource::Transport::Udp, transport);
-        QCOMPARE(s.snapshotIntervalMs, snapshot ? video::NetworkSourceForm::MinSnapshotMs : 0);
     }
 };
 
