@@ -22,6 +22,12 @@ using State = NetworkCaptureDevice::State;
 
 namespace {
 
+// A literal's bytes, NULs included.
+template <std::size_t N>
+QByteArray bytes(const char (&text)[N]) {
+    return QByteArray(text, N - 1);
+}
+
 const QString Refused = QStringLiteral("Неверное имя пользователя или пароль камеры");
 
 // A test server, stopped when it goes out of scope.
@@ -106,6 +112,34 @@ private slots:
         const NetworkCaptureDevice device(*source);
         for (const QString& text : {source->describe(), device.description(), device.name()})
             QVERIFY2(!text.contains(QLatin1String("s3cr")), qPrintable(text));
+    }
+
+    // A password given on the command line leaves the process list once the
+    // arguments are read; the rest of the arguments stay as they were.
+    void commandLineHidesPassword_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QByteArray>("shown"); // after the program's own path
+        QTest::newRow("credentials")
+            << QStringList{"--url", "rtsp://admin:s3cr%40t@10.0.0.5:554/live", "--sms-options"}
+            << bytes("--url\0rtsp://admin:***@10.0.0.5:554/live\0\0\0\0\0\0--sms-options\0");
+        QTest::newRow("query, one argument")
+            << QStringList{"--url=http://cam/snap.jpg?user=admin&pwd=s3cr@t"}
+            << bytes("--url=http://cam/snap.jpg?user=admin&pwd=***\0\0\0\0");
+        QTest::newRow("too short for ***")
+            << QStringList{"--url", "rtsp://u:pw@h/x"} << bytes("--url\0***************\0");
+        QTest::newRow("no password")
+            << QStringList{"--url", "rtsp://cam:554/live"} << bytes("--url\0rtsp://cam:554/live\0");
+    }
+    void commandLineHidesPassword() {
+        QFETCH(QStringList, args);
+        QFETCH(QByteArray, shown);
+        const auto source = CaptureSource::fromArguments(QStringList{"vigilux"} + args);
+        QVERIFY(source && source->kind == CaptureSource::Kind::Network);
+        QProcess child;
+        child.start(QStringLiteral(VIGILUX_ARGV_MASK_CHILD), args);
+        QVERIFY(child.waitForFinished(20000));
+        const QByteArray out = child.readAllStandardOutput();
+        QCOMPARE(out.mid(out.indexOf('\0') + 1), shown);
     }
 
     // RTSP in its codecs and transports, with Digest login. Over TCP the
